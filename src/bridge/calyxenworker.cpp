@@ -27,7 +27,7 @@ void CalyxenWorker::doWork()
         QString msg = QString::fromUtf8(line, int(size));
         // The conversion drops a byte order mark at the start of every line; only the first
         // character of the whole input may be one.
-        if (!atStart && size >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0 && !msg.startsWith(QChar(0xFEFF)))
+        if (!atStart && size >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0)
             msg.prepend(QChar(0xFEFF));
         atStart = false;
         if (m_limit->acquire(msg))

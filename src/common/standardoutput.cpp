@@ -16,12 +16,22 @@ bool StandardOutput::failed()
     return writeFailed.load();
 }
 
-// A client that closed its end (EPIPE, which the Windows runtime reports too) no longer
-// reads: nothing it would have read is lost.
+// A client that closed its end no longer reads: nothing it would have read is lost. A pipe
+// says so with EPIPE (the Windows runtime too), a socket also with a reset when it held
+// unread bytes, or as not connected once shut down.
 void StandardOutput::recordFailure(int error)
 {
-    if (error != EPIPE)
+    switch (error) {
+    case EPIPE:
+    case ECONNRESET:
+    case ENOTCONN:
+#ifdef ESHUTDOWN
+    case ESHUTDOWN:
+#endif
+        break;
+    default:
         writeFailed = true;
+    }
 }
 
 } // namespace oxlconsole

@@ -33,7 +33,8 @@ bool Utf8Decoder::decode(const QByteArray &read, QString *text)
     // connection's stream may lose one.
     if (!m_atStart && data.startsWith("\xEF\xBB\xBF"))
         text->prepend(QChar(0xFEFF));
-    if (!data.isEmpty())
+    // Whatever came first, even an empty text before a zero byte, ends the stream's start.
+    if (!data.isEmpty() || zero >= 0)
         m_atStart = false;
     return true;
 }

@@ -28,6 +28,7 @@ private slots:
     // the client floods or misbehaves
     void bothDirectionsFlood();
     void clientClosesStandardOutput();
+    void clientResetsSocketOutput();
     void nonBlockingOutputFull();
 #ifdef Q_OS_LINUX
     void largeTextWhileClientReadsLate();
@@ -254,6 +255,28 @@ void tst_Faults::clientClosesStandardOutput()
     QCOMPARE(bridge.process.exitCode(), 0);
 }
 
+// A client behind a network socket that closes it with texts unread resets the connection:
+// it no longer reads, as with a closed pipe, which is no failure of the bridge.
+void tst_Faults::clientResetsSocketOutput()
+{
+    BridgeProcess bridge;
+    QVERIFY(bridge.listen());
+    OutputPipe output(OutputPipe::TcpConnection);
+    output.start(bridge);
+    QLocalSocket *desktop = bridge.accept();
+    QVERIFY(desktop);
+    desktop->write("unread");
+    QTRY_VERIFY(output.pending() > 0);
+    output.close();
+    // Written before the input ends, so within the time the bridge gives the last answers.
+    desktop->write("after the reset");
+    QVERIFY(desktop->waitForBytesWritten(5000));
+    bridge.closeInput();
+    QVERIFY(bridge.process.waitForFinished(10000));
+    QCOMPARE(bridge.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(bridge.process.exitCode(), 0);
+}
+
 // The client's event loop left the output it shares with the bridge non-blocking, and the
 // client reads nothing for a while: a write that finds the pipe full waits, and neither that
 // text nor any later one is lost.
@@ -261,7 +284,7 @@ void tst_Faults::nonBlockingOutputFull()
 {
     BridgeProcess bridge;
     QVERIFY(bridge.listen());
-    OutputPipe output(true);
+    OutputPipe output(OutputPipe::NonBlockingPipe);
     output.start(bridge);
     QLocalSocket *desktop = bridge.accept();
     QVERIFY(desktop);

@@ -7,11 +7,14 @@ class BridgeProcess;
 
 // A pipe whose write end the bridge inherits as its standard output, as from a client that
 // hands on its own: both then share one open file description, and with it the O_NONBLOCK
-// that the client's event loop may set on it. POSIX only.
+// that the client's event loop may set on it. Or a TCP connection on the loopback in its
+// place, as from a client that runs the bridge behind a network socket. POSIX only.
 class OutputPipe
 {
 public:
-    explicit OutputPipe(bool nonBlocking);
+    enum Kind { Pipe, NonBlockingPipe, TcpConnection };
+
+    explicit OutputPipe(Kind kind);
     ~OutputPipe();
 
     // Starts the bridge in its run mode with the write end as its standard output.
@@ -20,6 +23,8 @@ public:
     int pending() const;
     // Everything that has arrived so far.
     QByteArray read();
+    // The client's close of its end, which resets a connection that still holds unread bytes.
+    void close();
 
 private:
     int m_readEnd = -1;

@@ -61,6 +61,8 @@ void tst_CalyxenWorker::messages_data()
                                       << QStringList{"a", QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFb")};
     QTest::newRow("byte order mark after an empty line") << QByteArrayList{"\n\xEF\xBB\xBF\n"}
                                                          << QStringList{"", QStringLiteral("\uFEFF")};
+    QTest::newRow("two byte order marks") << QByteArrayList{"\xEF\xBB\xBF\xEF\xBB\xBF" "a\n\xEF\xBB\xBF\xEF\xBB\xBF\n"}
+                                          << QStringList{QStringLiteral("\uFEFF" "a"), QStringLiteral("\uFEFF\uFEFF")};
 }
 
 void tst_CalyxenWorker::messages()

@@ -116,6 +116,9 @@ void tst_Utf8Decoder::decode_data()
                                            << QStringList{"a", QStringLiteral("\uFEFFb")};
     QTest::newRow("byte order mark after a zero byte")
         << QByteArrayList{QByteArray("a\0", 2), "\xEF\xBB\xBF" "b"} << QStringList{"a", QStringLiteral("\uFEFFb")};
+    QTest::newRow("byte order mark after an empty text")
+        << QByteArrayList{QByteArray("\0", 1), "\xEF\xBB\xBF" "b"} << QStringList{"", QStringLiteral("\uFEFFb")};
+    QTest::newRow("byte order mark split at the start") << QByteArrayList{"\xEF\xBB", "\xBF" "b"} << QStringList{"b"};
     QTest::newRow("byte order mark after a fragment") << QByteArrayList{"\xE2", "\xEF\xBB\xBF" "b"}
                                                       << QStringList{QStringLiteral("\uFFFD\uFEFFb")};
     QTest::newRow("byte order mark inside") << QByteArrayList{"a\xEF\xBB\xBF" "b"} << QStringList{QStringLiteral("a\uFEFFb")};
