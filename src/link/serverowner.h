@@ -27,7 +27,8 @@ public:
     // user is a SID: accepted when it is this process's user or LocalSystem.
     static bool isAcceptedUser(void *user);
 #else
-    // Accepted when user is this process's effective user id, or root.
+    // Accepted when user is this process's effective user id, or root, unless it is the id
+    // that a user namespace shows for every user it does not map.
     static bool isAcceptedUser(uid_t user);
 #endif
 };

@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,6 +32,10 @@ public:
 private slots:
     void isAcceptedUser_data();
     void isAcceptedUser();
+#ifdef Q_OS_LINUX
+    void overflowUser_data();
+    void overflowUser();
+#endif
     void isAccepted_data();
     void isAccepted();
     void notConnected();
@@ -75,6 +80,36 @@ void tst_ServerOwner::isAcceptedUser()
     QCOMPARE(ServerOwner::isAcceptedUser(id), accepted);
 #endif
 }
+
+#ifdef Q_OS_LINUX
+void tst_ServerOwner::overflowUser_data()
+{
+    QTest::addColumn<bool>("mapped");
+    QTest::newRow("a namespace that maps nobody") << false;
+    QTest::newRow("the real user 65534") << true;
+}
+
+// A namespace that maps no user shows every other user, and the process's own, as the
+// overflow user: such a peer is no one the bridge can tell, while the real user of that id is
+// itself. Tried in a child, which becomes that user.
+void tst_ServerOwner::overflowUser()
+{
+    QFETCH(bool, mapped);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool become = mapped ? ::setuid(65534) == 0 : ::unshare(CLONE_NEWUSER) == 0;
+        if (!become || ::geteuid() != 65534)
+            ::_exit(2);
+        ::_exit(ServerOwner::isAcceptedUser(::geteuid()) ? 1 : 0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("Becoming the user 65534 takes root, a new user namespace one that the system allows");
+    QCOMPARE(WEXITSTATUS(status), mapped ? 1 : 0);
+}
+#endif
 
 void tst_ServerOwner::isAccepted_data()
 {
