@@ -9,7 +9,8 @@
 
 int main(int argc, char *argv[])
 {
-    oxlconsole::ProcessSetup::apply();
+    if (!oxlconsole::ProcessSetup::apply())
+        return oxlconsole::Console::CannotRun;
     return oxlconsole::runGuarded([&] {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("OXL Calyxen Connector"));

@@ -4,12 +4,14 @@
 
 namespace oxlconsole {
 
-void ProcessSetup::apply()
+bool ProcessSetup::apply()
 {
-    applyPlatform();
+    if (!applyPlatform())
+        return false;
     // Many clients never read standard error; once its pipe is full, a message would block
     // the bridge for good.
     installMessageFilter();
+    return true;
 }
 
 } // namespace oxlconsole

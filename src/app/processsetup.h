@@ -9,10 +9,11 @@ namespace oxlconsole {
 class ProcessSetup
 {
 public:
-    static void apply();
+    // Returns false, with one line on standard error, where the process cannot run safely.
+    static bool apply();
 
 private:
-    static void applyPlatform();
+    static bool applyPlatform();
 };
 
 } // namespace oxlconsole

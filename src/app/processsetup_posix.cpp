@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,13 +17,41 @@
 
 namespace oxlconsole {
 
-void ProcessSetup::applyPlatform()
+namespace {
+
+// Makes descriptor fd, which is closed, one that behaves as a closed stream: the null
+// device, or where a minimal container has none, a pipe whose other end is closed, which ends
+// the input at once or takes no output. The lower standard descriptors are open, so fd is
+// the lowest free one.
+bool fillClosed(int fd)
+{
+    if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) == fd)
+        return true;
+    int ends[2];
+    if (pipe(ends) != 0)
+        return false;
+    const int kept = ends[fd == STDIN_FILENO ? 0 : 1];
+    const int other = ends[fd == STDIN_FILENO ? 1 : 0];
+    if (kept != fd) {
+        dup2(kept, fd);
+        close(kept);
+    }
+    if (other != fd)
+        close(other);
+    return fcntl(fd, F_GETFD) >= 0;
+}
+
+} // namespace
+
+bool ProcessSetup::applyPlatform()
 {
     // A standard stream that the starter left closed would be taken by the first descriptor
     // Qt opens, and the reader would read Qt's own wake-ups as input.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && !fillClosed(fd)) {
+            std::fputs("oxlconsole: cannot put anything in the place of a closed standard stream\n", stderr);
+            return false;
+        }
     }
     // Qt's GLib event loop makes a system call for every event posted to it from another
     // thread, that is for every client line, and needs descriptors that a tight limit may not
@@ -49,6 +78,7 @@ void ProcessSetup::applyPlatform()
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
+    return true;
 }
 
 } // namespace oxlconsole

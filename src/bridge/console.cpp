@@ -61,7 +61,7 @@ void Console::runCalyxen()
 Console::ExitStatus Console::exitStatus() const
 {
     if (!m_readerStarted)
-        return ReaderNotStarted;
+        return CannotRun;
     if (!m_linesDelivered)
         return LinesNotDelivered;
     if (m_readerOutcome.readFailed)

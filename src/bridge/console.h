@@ -36,7 +36,8 @@ public:
     // Why the bridge failed, once its event loop has returned: the first of these that applies.
     enum ExitStatus {
         Success = 0,
-        ReaderNotStarted = 2,
+        // The reader thread, or before it the standard streams, could not be had.
+        CannotRun = 2,
         LinesNotDelivered = 3,
         InputFailed = 4,
         OutputFailed = 5

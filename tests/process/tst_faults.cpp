@@ -383,9 +383,13 @@ void tst_Faults::closedStandardStreams_data()
 {
     QTest::addColumn<QString>("redirections");
     QTest::addColumn<bool>("inputOpen");
-    QTest::newRow("input") << QStringLiteral("<&-") << false;
-    QTest::newRow("all three") << QStringLiteral("<&- >&- 2>&-") << false;
-    QTest::newRow("error") << QStringLiteral("2>&-") << true;
+    // As in a minimal container: a private mount of an empty /dev.
+    QTest::addColumn<bool>("withoutNullDevice");
+    QTest::newRow("input") << QStringLiteral("<&-") << false << false;
+    QTest::newRow("all three") << QStringLiteral("<&- >&- 2>&-") << false << false;
+    QTest::newRow("error") << QStringLiteral("2>&-") << true << false;
+    QTest::newRow("input, no null device") << QStringLiteral("<&-") << false << true;
+    QTest::newRow("all three, no null device") << QStringLiteral("<&- >&- 2>&-") << false << true;
 }
 
 // A standard stream that starts closed is the null device, not the next descriptor the bridge
@@ -394,12 +398,22 @@ void tst_Faults::closedStandardStreams()
 {
     QFETCH(QString, redirections);
     QFETCH(bool, inputOpen);
+    QFETCH(bool, withoutNullDevice);
+    QString command = QStringLiteral("exec \"$0\" Calyxen ") + redirections;
+    if (withoutNullDevice) {
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            QSKIP("A private mount namespace takes root and unshare");
+        command = QStringLiteral("mount -t tmpfs none /dev && ") + command;
+    }
     BridgeProcess bridge;
     Desktop desktop(bridge);
     QVERIFY(desktop.start({"--greeting", greeting}));
-    bridge.start({QStringLiteral("-c"), QStringLiteral("exec \"$0\" Calyxen ") + redirections,
-                  QStringLiteral(OXLCONSOLE_PATH)},
-                 QStringLiteral("/bin/sh"));
+    const QString shell = QStringLiteral("/bin/sh");
+    if (withoutNullDevice)
+        bridge.start({QStringLiteral("-m"), shell, QStringLiteral("-c"), command, QStringLiteral(OXLCONSOLE_PATH)},
+                     QStringLiteral("unshare"));
+    else
+        bridge.start({QStringLiteral("-c"), command, QStringLiteral(OXLCONSOLE_PATH)}, shell);
     if (inputOpen) {
         const QString errorStream = QStringLiteral("/proc/%1/fd/2").arg(bridge.process.processId());
         QTRY_COMPARE(QFile::symLinkTarget(errorStream), QStringLiteral("/dev/null"));
