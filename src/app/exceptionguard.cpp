@@ -1,10 +1,9 @@
 #include "exceptionguard.h"
 
+#include "exceptiontext.h"
 #include "standardoutput.h"
 
 #include <cstring>
-#include <exception>
-#include <typeinfo>
 
 namespace oxlconsole {
 
@@ -12,10 +11,9 @@ int runGuarded(const std::function<int()> &body)
 {
     try {
         return body();
-    } catch (const std::exception &e) {
-        // A plain std::exception carries no description of its own; the library's name for it
-        // would tell the client nothing.
-        const char *text = typeid(e) == typeid(std::exception) ? "Unknown exception" : e.what();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        const char *text = exceptionText(failure);
         StandardOutput::write(text, qint64(std::strlen(text)));
         // A bridge that failed must not look to its client as if it had ended well.
         return 1;

@@ -5,8 +5,8 @@
 
 namespace oxlconsole {
 
-// Runs body and returns its result. A standard exception that escapes it is written to
-// standard output without a line end, and 1 is returned.
+// Runs body and returns its result. An exception that escapes it is written to standard
+// output without a line end (exceptionText()), and 1 is returned.
 int runGuarded(const std::function<int()> &body);
 
 } // namespace oxlconsole

@@ -35,6 +35,12 @@ void CalyxenWorker::doWork()
         else
             interrupted = true;
     };
+    // Made only now: the thread's own event loop takes its descriptor first.
+    if (!StandardInput::prepareInterrupt()) {
+        m_outcome->notInterruptible = true;
+        thread()->quit();
+        return;
+    }
     try {
         LineSplitter lines;
         std::vector<char> block(64 * 1024);

@@ -20,6 +20,9 @@ struct ReaderOutcome
     // written on every run and the thread's end is signalled through Qt, which a thread
     // checker cannot follow.
     std::atomic<bool> readFailed{false};
+    // The reader read nothing: what would wake it at the bridge's end could not be made, and
+    // the bridge would wait for it for ever.
+    std::atomic<bool> notInterruptible{false};
 };
 
 // The reader: lives on the reader thread and reads standard input there, line by line.

@@ -4,6 +4,7 @@
 #include "calyxenworker.h"
 #include "checkedconnect.h"
 #include "controlline.h"
+#include "exceptiontext.h"
 #include "ipcobject.h"
 #include "standardinput.h"
 #include "standardoutput.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 namespace oxlconsole {
 
@@ -50,17 +52,24 @@ void Console::runCalyxen()
 {
     m_readerThread.start(QThread::InheritPriority);
     // A thread that has already finished was started; one that failed to start is neither.
-    m_readerStarted = m_readerThread.isRunning() || m_readerThread.isFinished();
-    if (!m_readerStarted) {
-        // Without its reader the bridge would never see its input, nor its end.
-        std::fputs("oxlconsole: cannot start the thread that reads standard input\n", stderr);
-        emit quit();
-    }
+    if (!m_readerThread.isRunning() && !m_readerThread.isFinished())
+        cannotRun("oxlconsole: cannot start the thread that reads standard input\n");
+    else
+        m_readerStarted = true;
+}
+
+// Without its reader the bridge would never see its input, nor its end.
+void Console::cannotRun(const char *reason)
+{
+    std::fputs(reason, stderr);
+    emit quit();
 }
 
 Console::ExitStatus Console::exitStatus() const
 {
-    if (!m_readerStarted)
+    if (m_readerOutcome.failure)
+        return Failed;
+    if (!m_readerStarted || m_readerOutcome.notInterruptible)
         return CannotRun;
     if (!m_linesDelivered)
         return LinesNotDelivered;
@@ -111,11 +120,18 @@ void Console::oxlDisconnected()
 // answer to the last one, as long as it comes within the grace period.
 void Console::inputEnded()
 {
-    // Thrown here, on the main thread, it ends the bridge as any other failure does; it must
-    // not end the reader's thread, which would abort the process.
-    if (m_readerOutcome.failure)
-        std::rethrow_exception(m_readerOutcome.failure);
+    if (m_readerOutcome.notInterruptible) {
+        cannotRun("oxlconsole: cannot make what wakes the thread that reads standard input\n");
+        return;
+    }
     m_sinceInputEnded.start();
+    // Told here rather than thrown through the event loop, which Qt does not support.
+    if (m_readerOutcome.failure) {
+        const char *text = exceptionText(m_readerOutcome.failure);
+        StandardOutput::write(text, qint64(std::strlen(text)));
+        finish();
+        return;
+    }
     m_link->noMoreLines();
     const bool connected = m_link->isConnected();
     qCDebug(lcBridge) << "end of input; connected:" << connected << "read failed:" << m_readerOutcome.readFailed.load();

@@ -36,6 +36,8 @@ public:
     // Why the bridge failed, once its event loop has returned: the first of these that applies.
     enum ExitStatus {
         Success = 0,
+        // The reader failed, for example on a line too large for memory.
+        Failed = 1,
         // The reader thread, or before it the standard streams, could not be had.
         CannotRun = 2,
         LinesNotDelivered = 3,
@@ -49,7 +51,8 @@ signals:
     void quit();
 
 public slots:
-    // Starts the reader thread; ends the bridge at once when the thread cannot be made.
+    // Starts the reader thread; ends the bridge at once when the thread, or what wakes it at
+    // the end, cannot be made.
     void runCalyxen();
     // One connection attempt, blocking for up to the link's attempt time; the reconnect timer
     // calls it until the link is up.
@@ -73,6 +76,7 @@ private:
     static constexpr int AnswerGraceMs = 500;
 
     void inputEnded();
+    void cannotRun(const char *reason);
     void finish();
 
     QTimer *m_reconnectTimer;

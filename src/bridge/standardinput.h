@@ -19,6 +19,9 @@ public:
     // Whether the client has closed its end of standard input, which may still hold bytes not
     // read yet; false where that cannot be told. Any thread may ask.
     static bool closedByClient();
+    // Makes what interrupt() needs, on the reader thread before its first read; false where
+    // that cannot be had.
+    static bool prepareInterrupt();
     // Requests the interruption of reader and wakes it if it is blocked in read().
     static void interrupt(QThread *reader);
 };

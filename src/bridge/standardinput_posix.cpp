@@ -35,6 +35,11 @@ void drainWakeups()
 
 } // namespace
 
+bool StandardInput::prepareInterrupt()
+{
+    return wakeDescriptor(0) >= 0;
+}
+
 qint64 StandardInput::read(char *data, qint64 maxSize)
 {
     QThread *self = QThread::currentThread();

@@ -52,6 +52,11 @@ bool StandardInput::closedByClient()
     return false;
 }
 
+bool StandardInput::prepareInterrupt()
+{
+    return true;
+}
+
 void StandardInput::interrupt(QThread *reader)
 {
     reader->requestInterruption();

@@ -7,6 +7,7 @@
 #include "standardoutput.h"
 
 #include <QDeadlineTimer>
+#include <QScopedValueRollback>
 #include <QTextStream>
 #include <QThread>
 
@@ -25,6 +26,7 @@ QString timedOut()
 IPCObject::IPCObject()
     : m_socket(new QLocalSocket)
 {
+    m_clock.start();
     SocketIo::prepare(m_socket);
     checkedConnect(m_socket, SIGNAL(connected()), this, SLOT(socketConnected()));
     checkedConnect(m_socket, SIGNAL(disconnected()), this, SLOT(socketDisconnected()));
@@ -49,6 +51,7 @@ void IPCObject::connectToServer()
 {
     QMutexLocker locker(&m_lock);
     m_decoder.reset();
+    m_lastReport.clear();
     QString failure;
     if (!connectDirectly(&failure)) {
         m_socket->connectToServer(QStringLiteral("OXL"), QIODevice::ReadWrite);
@@ -68,7 +71,8 @@ void IPCObject::connectToServer()
     if (isConnected())
         qCDebug(lcLink) << "connection attempt: connected";
     else
-        qCDebug(lcLink).noquote() << "connection attempt failed:" << failure;
+        qCDebug(lcLink).noquote() << "connection attempt failed:" << failure << "- reported as:"
+                                  << (m_lastReport.isEmpty() ? QStringLiteral("nothing") : m_lastReport);
 }
 
 bool IPCObject::isConnected() const
@@ -112,7 +116,8 @@ bool IPCObject::waitForSent()
 
 void IPCObject::noMoreLines()
 {
-    m_noMoreLines = true;
+    if (m_inputEndedAt < 0)
+        m_inputEndedAt = m_clock.elapsed();
 }
 
 void IPCObject::readyRead()
@@ -144,33 +149,58 @@ void IPCObject::socketDisconnected()
 
 void IPCObject::displayError(QLocalSocket::LocalSocketError socketError)
 {
+    // Qt gives up each short wait of a send with a timeout; the send itself tells when the
+    // desktop application has taken nothing for long enough to report it.
+    if (m_waiting && socketError == QLocalSocket::SocketTimeoutError) {
+        m_sliceTimedOut = m_socket->errorString();
+        return;
+    }
     receiveRemaining();
     report(socketError, m_socket->errorString());
 }
 
 void IPCObject::send(const QByteArray &bytes)
 {
+    // Bytes still in Qt's buffer are what a wait that gave up left behind: this send goes on
+    // from that wait's time and gives up at once too. A new connection starts with none, so
+    // no give-up outlives the connection it was made on.
+    if (m_socket->bytesToWrite() == 0)
+        m_progressAt = m_clock.elapsed();
     const qint64 written = SocketIo::writeDirect(m_socket, bytes);
     if (written == bytes.size())
         return;
     // Whatever the descriptor did not take, or any failure, is left to Qt, which reports it.
     m_socket->write(bytes.constData() + written, bytes.size() - written);
-    if (!m_waitGivenUp)
-        waitUntilWritten();
+    waitUntilWritten();
 }
 
 // Qt's wait returns once some bytes are written. What it leaves in Qt's buffer would be held
-// beyond the bound on lines read ahead; and while lines may still come, a wait that ends
-// without progress is made again, or each further line would be added to that buffer.
+// beyond the bound on lines read ahead; and while lines may still come, the wait goes on for
+// as long as the desktop application takes nothing, or each further line would be added to
+// that buffer. It is made in short slices, so that the end of input is seen while it lasts.
 bool IPCObject::waitUntilWritten()
 {
+    const QScopedValueRollback<bool> waiting(m_waiting, true);
+    m_sliceTimedOut.clear();
+    qint64 reportAt = m_progressAt + WriteProgressTimeoutMs;
     while (isConnected() && m_socket->bytesToWrite() > 0) {
-        if (waitForBytesWritten())
+        const bool last = m_inputEndedAt >= 0
+            && m_clock.elapsed() >= qMax(m_inputEndedAt, m_progressAt) + WriteProgressTimeoutMs;
+        // The last look does not wait: time this thread spent on other work, such as a text
+        // for a client that reads slowly, is no time in which the desktop application took
+        // nothing.
+        if (waitForBytesWritten(last ? 0 : WaitSliceMs)) {
+            m_progressAt = m_clock.elapsed();
+            reportAt = m_progressAt + WriteProgressTimeoutMs;
             continue;
+        }
+        if (last || !isConnected())
+            break;
         emit sendStalled();
-        if (m_noMoreLines) {
-            m_waitGivenUp = true;
-            return false;
+        if (m_clock.elapsed() >= reportAt) {
+            reportAt += WriteProgressTimeoutMs;
+            if (!m_sliceTimedOut.isEmpty())
+                report(QLocalSocket::SocketTimeoutError, m_sliceTimedOut);
         }
     }
     return m_socket->bytesToWrite() == 0;
@@ -217,10 +247,10 @@ bool IPCObject::connectDirectly(QString *failure)
     return true;
 }
 
-// Returns whether some bytes were written within the time the desktop application is given.
-bool IPCObject::waitForBytesWritten()
+// Returns whether some bytes were written within timeoutMs.
+bool IPCObject::waitForBytesWritten(int timeoutMs)
 {
-    return SocketIo::waitForBytesWritten(m_socket, WriteProgressTimeoutMs);
+    return SocketIo::waitForBytesWritten(m_socket, timeoutMs);
 }
 
 void IPCObject::receive(bool insideWait)
@@ -274,6 +304,7 @@ void IPCObject::report(QLocalSocket::LocalSocketError socketError, const QString
         out << tr("The following error occurred: %1.").arg(description);
     }
     out.flush();
+    m_lastReport = QString::fromUtf8(encoded);
     StandardOutput::write(encoded);
 }
 

@@ -3,6 +3,7 @@
 
 #include "utf8decoder.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QMutex>
 #include <QObject>
@@ -28,8 +29,9 @@ public:
     // the desktop application keeps taking bytes; returns false when bytes remain unwritten.
     bool waitForSent();
     // Called once no more lines will come. Until then a send waits for as long as the desktop
-    // application takes nothing; from then on it gives up after one wait and leaves its bytes
-    // to the socket, so that waitForSent() is reached.
+    // application takes nothing; from then on it gives up WriteProgressTimeoutMs after the
+    // later of this call and the desktop application's last progress, and leaves its bytes to
+    // the socket, so that waitForSent() is reached.
     void noMoreLines();
 
 signals:
@@ -38,8 +40,8 @@ signals:
     void gotMessage(const QString &msg);
     // The desktop application closed the connection; what it sent before has been emitted.
     void gotDisconnected();
-    // Emitted inside a send's wait each time the desktop application has taken nothing for
-    // the time it is given, before the send decides whether to wait again.
+    // Emitted inside a send's wait each WaitSliceMs that pass without progress, so that the
+    // receiver can call noMoreLines() as soon as it learns that input has ended.
     void sendStalled();
 
 public slots:
@@ -52,8 +54,11 @@ public slots:
 private:
     // How long one connection attempt may take.
     static constexpr int ConnectionWaitMs = 2000;
-    // How long a send waits for the desktop application to take any of its bytes.
+    // How long a send waits for the desktop application to take any of its bytes before it
+    // reports that it is not reading.
     static constexpr int WriteProgressTimeoutMs = 30000;
+    // How often a send's wait looks whether input has ended meanwhile.
+    static constexpr int WaitSliceMs = 100;
     // Texts longer than this many characters are encoded and sent in slices.
     static constexpr int SliceLength = 1024 * 1024;
 
@@ -62,7 +67,7 @@ private:
     bool waitUntilWritten();
     void waitForConnected();
     bool connectDirectly(QString *failure);
-    bool waitForBytesWritten();
+    bool waitForBytesWritten(int timeoutMs);
     void receive(bool insideWait);
     void receiveRemaining();
     void endStream();
@@ -71,8 +76,17 @@ private:
     QLocalSocket *m_socket;
     QMutex m_lock;
     Utf8Decoder m_decoder;
-    bool m_noMoreLines = false;
-    bool m_waitGivenUp = false;
+    QElapsedTimer m_clock;
+    // On m_clock: when the desktop application last took bytes, or the current send began to
+    // wait; and when noMoreLines() was first called, -1 before.
+    qint64 m_progressAt = 0;
+    qint64 m_inputEndedAt = -1;
+    // Qt's own words for a slice of a send's wait that ran out, for the report that the
+    // desktop application is not reading; empty where Qt gives none.
+    QString m_sliceTimedOut;
+    bool m_waiting = false;
+    // The last report written, which the diagnostics of an attempt name.
+    QString m_lastReport;
 };
 
 } // namespace oxlconsole

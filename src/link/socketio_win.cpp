@@ -40,7 +40,10 @@ bool SocketIo::waitForBytesWritten(QLocalSocket *socket, int timeoutMs)
         if (socket->waitForBytesWritten(int(qBound(qint64(0), deadline.remainingTime(), qint64(50)))))
             return true;
         socket->waitForReadyRead(0);
-        if (socket->state() != QLocalSocket::ConnectedState || socket->bytesToWrite() == 0 || deadline.hasExpired())
+        // Written meanwhile: what the pipe writer finished while this looked for bytes to read.
+        if (socket->bytesToWrite() == 0)
+            return true;
+        if (socket->state() != QLocalSocket::ConnectedState || deadline.hasExpired())
             return false;
     }
 }

@@ -134,9 +134,9 @@ void tst_Faults::desktopStallsWhileClientSends()
 }
 
 // A desktop application that takes nothing for longer than a send waits. While input lasts the
-// bridge waits as long as it takes and reads nothing further; at the end of input it waits once
-// more, then ends, with a failure status if bytes were left unwritten. The three cases run at
-// once, as each lasts for such waits.
+// bridge waits as long as it takes and reads nothing further; once input has ended, also while
+// a send waits, it gives up 30000 ms after the later of that end and the last progress, with a
+// failure status. The three cases run at once, as each lasts for such waits.
 void tst_Faults::desktopTakesNothingForLong()
 {
     const QByteArray line = QByteArray(4 * 1024 * 1024 - 1, 'x') + '\n';
@@ -154,9 +154,19 @@ void tst_Faults::desktopTakesNothingForLong()
     sinceGreetings.start();
     held.feed(line.repeated(6));
     resumed.write(line.repeated(2));
-    resumed.closeInput();
     abandoned.write(line.left(2000000));
     abandoned.closeInput();
+    QElapsedTimer sinceAbandoned;
+    sinceAbandoned.start();
+    // Its pause ends within 30000 ms of this end of input.
+    QTest::qWait(int(15000 - sinceGreetings.elapsed()));
+    resumed.closeInput();
+
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.process.state(), QProcess::NotRunning, 25000);
+    QVERIFY2(sinceAbandoned.elapsed() >= 29500, qPrintable(QString::number(sinceAbandoned.elapsed())));
+    QCOMPARE(abandoned.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(abandoned.process.exitCode(), 3);
+    QCOMPARE(abandonedDesktop.recordedSize(), qint64(0));
 
     // Past the first wait, well before the pause ends: the line being sent and the one read
     // ahead of it, no more.
@@ -171,10 +181,6 @@ void tst_Faults::desktopTakesNothingForLong()
     held.closeInput();
     QTRY_COMPARE_WITH_TIMEOUT(held.process.state(), QProcess::NotRunning, 10000);
     QCOMPARE(held.process.exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(abandoned.process.state(), QProcess::NotRunning, 40000);
-    QCOMPARE(abandoned.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(abandoned.process.exitCode(), 3);
-    QCOMPARE(abandonedDesktop.recordedSize(), qint64(0));
 }
 
 void tst_Faults::hostileDesktopBytes_data()
@@ -437,6 +443,10 @@ void tst_Faults::lineTooLargeForMemory_data()
                             << (sanitized ? nullptr : RowBridge::prepare([limitMiB](RowBridge &run) {
                                    if (!run.bridge().listen())
                                        return false;
+                                   // Qt's words for an exception thrown through its event loop
+                                   // show only with diagnostics.
+                                   run.bridge().environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                                                                   QStringLiteral("oxlconsole.*.debug=true"));
                                    run.bridge().start({QStringLiteral("-c"),
                                                      QStringLiteral("ulimit -v %1 && exec \"$0\" Calyxen").arg(limitMiB * 1024),
                                                      QStringLiteral(OXLCONSOLE_PATH)},
@@ -474,6 +484,8 @@ void tst_Faults::lineTooLargeForMemory()
     QCOMPARE(bridge.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(bridge.process.exitCode(), fits ? 0 : 1);
     QCOMPARE(bridge.output(), fits ? QByteArray() : QByteArray(std::bad_alloc().what()));
+    const QByteArray diagnostics = bridge.process.readAllStandardError();
+    QVERIFY2(!diagnostics.contains("exception"), diagnostics.constData());
 }
 
 void tst_Faults::failureStatus_data()
@@ -506,7 +518,10 @@ void tst_Faults::failureStatus_data()
     row("input is write-only", "", "0>/dev/null", false, true, 4, false);
     row("output fails", "", ">/dev/full", true, false, 5, false);
     // Descriptors the test's own starter left open would take the few there are.
-    row("few descriptors", "exec 3>&- 4>&- && ulimit -n 5 &&", "", false, false, 0, false);
+    // Three standard streams, two event loops, the reader's wake-up pipe and the socket.
+    row("few descriptors", "exec 3>&- 4>&- && ulimit -n 8 &&", "", false, false, 0, false);
+    // A reader that could not be woken at the end would hold the bridge for ever.
+    row("no descriptors for the wake-up", "exec 3>&- 4>&- && ulimit -n 6 &&", "", false, true, 2, true);
     row("small stack", "ulimit -s 72 &&", "", false, false, 0, false);
     row("small stack, desktop closes", "ulimit -s 72 &&", "", true, false, 0, false);
     // Each thread's stack is reserved at the size of the stack limit.

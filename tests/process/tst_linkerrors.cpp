@@ -36,12 +36,12 @@ private slots:
 #endif
 
 private:
-    static std::shared_ptr<ObstructedBridge> startObstructed(LinkObstacle::Kind obstacle);
+    static std::shared_ptr<ObstructedBridge> startObstructed(LinkObstacle::Kind obstacle, bool diagnostics);
     // When the first, second, ... report had arrived, from the bridge's start.
     static QList<qint64> arrivals(ObstructedBridge &obstructed, const QByteArray &report);
 };
 
-std::shared_ptr<ObstructedBridge> tst_LinkErrors::startObstructed(LinkObstacle::Kind obstacle)
+std::shared_ptr<ObstructedBridge> tst_LinkErrors::startObstructed(LinkObstacle::Kind obstacle, bool diagnostics)
 {
     const auto obstructed = std::make_shared<ObstructedBridge>();
     obstructed->placed = obstructed->obstacle.place(obstacle, obstructed->bridge);
@@ -51,6 +51,8 @@ std::shared_ptr<ObstructedBridge> tst_LinkErrors::startObstructed(LinkObstacle::
     // The reports reach a client reading a pipe while the bridge runs, one per attempt.
     connect(&self->bridge.process, &QProcess::readyReadStandardOutput, &self->bridge.process,
             [self] { self->growth.append({self->clock.elapsed(), self->bridge.output().size()}); });
+    if (diagnostics)
+        self->bridge.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("oxlconsole.link.debug=true"));
     self->clock.start();
     self->bridge.start();
     return obstructed;
@@ -74,14 +76,18 @@ void tst_LinkErrors::reportPerAttempt_data()
     QTest::addColumn<QByteArray>("report");
     // How long a single attempt may itself block the bridge.
     QTest::addColumn<int>("attemptMs");
+    // Whether the link's diagnostics are asked for: they name each failure's report.
+    QTest::addColumn<bool>("diagnostics");
     // Where each bridge has an OXL of its own, every row's bridge starts here, so that they wait
     // for their attempts at the same time; else each row starts its own.
     QTest::addColumn<std::shared_ptr<ObstructedBridge>>("obstructed");
-    const auto row = [](const char *name, LinkObstacle::Kind obstacle, const QByteArray &report, int attemptMs) {
-        QTest::newRow(name) << obstacle << report << attemptMs
-                            << (BridgeProcess::sharesSocketName ? nullptr : startObstructed(obstacle));
+    const auto row = [](const char *name, LinkObstacle::Kind obstacle, const QByteArray &report, int attemptMs,
+                        bool diagnostics = false) {
+        QTest::newRow(name) << obstacle << report << attemptMs << diagnostics
+                            << (BridgeProcess::sharesSocketName ? nullptr : startObstructed(obstacle, diagnostics));
     };
     row("no server", LinkObstacle::Nothing, "OXL Server could not be found", 0);
+    row("no server, diagnostics asked for", LinkObstacle::Nothing, "OXL Server could not be found", 0, true);
 #ifdef Q_OS_WIN
     // Filled in below with the description Qt gives; Qt waits up to 5 s for a free instance.
     row("only pipe instance taken", LinkObstacle::PipeTaken, QByteArray(), 5000);
@@ -103,9 +109,10 @@ void tst_LinkErrors::reportPerAttempt()
     QFETCH(LinkObstacle::Kind, obstacle);
     QFETCH(QByteArray, report);
     QFETCH(int, attemptMs);
+    QFETCH(bool, diagnostics);
     QFETCH(std::shared_ptr<ObstructedBridge>, obstructed);
     if (!obstructed)
-        obstructed = startObstructed(obstacle);
+        obstructed = startObstructed(obstacle, diagnostics);
     QVERIFY(obstructed->placed);
     BridgeProcess &bridge = obstructed->bridge;
     if (report.isEmpty()) {
@@ -134,6 +141,15 @@ void tst_LinkErrors::reportPerAttempt()
         const qint64 gap = arrived.at(i) - arrived.at(i - 1);
         QVERIFY2(gap >= 1500 && gap <= 5000 + attemptMs, qPrintable(QString::number(gap)));
     }
+    QByteArray errorOutput;
+    const auto diagnosed = [&] {
+        errorOutput += bridge.process.readAllStandardError();
+        return errorOutput.count("reported as: " + report + '\n');
+    };
+    if (diagnostics)
+        QTRY_VERIFY(diagnosed() >= arrived.size());
+    else
+        QCOMPARE(diagnosed(), 0);
 #ifdef Q_OS_LINUX
     // Waiting for an attempt must not keep a core busy.
     const qint64 cpuMs = bridge.cpuTimeMs();

@@ -27,6 +27,8 @@ void tst_ExceptionGuard::escapingException_data()
                            << QByteArray("Unknown exception");
     QTest::newRow("empty description") << std::function<int()>([]() -> int { throw std::logic_error(""); })
                                        << QByteArray();
+    QTest::newRow("no standard exception") << std::function<int()>([]() -> int { throw 42; })
+                                           << QByteArray("Unknown exception");
     QTest::newRow("allocation") << std::function<int()>([]() -> int { throw std::bad_alloc(); })
                                 << QByteArray(std::bad_alloc().what());
 }
