@@ -126,20 +126,29 @@ void tst_ControlLine::startsDesktopApplication_data()
     QTest::addColumn<QByteArray>("line");
     // Diagnostics are written to standard error only when logging rules ask for them.
     QTest::addColumn<QByteArray>("loggingRules");
-    QTest::newRow("upper case") << QByteArray("#OPEN_OXL#") << QByteArray();
-    QTest::newRow("lower case") << QByteArray("#open_oxl#") << QByteArray();
-    QTest::newRow("mixed case") << QByteArray("#Open_Oxl#") << QByteArray();
-    QTest::newRow("diagnostics asked for") << QByteArray("#OPEN_OXL#") << QByteArray("oxlconsole.*.debug=true");
+    // The started program gets no arguments; the sample application takes its options from the
+    // environment the bridge passes on.
+    QTest::addColumn<QByteArray>("answerEnd");
+    QTest::newRow("upper case") << QByteArray("#OPEN_OXL#") << QByteArray() << QByteArray();
+    QTest::newRow("lower case") << QByteArray("#open_oxl#") << QByteArray() << QByteArray();
+    QTest::newRow("mixed case") << QByteArray("#Open_Oxl#") << QByteArray() << QByteArray();
+    QTest::newRow("diagnostics asked for") << QByteArray("#OPEN_OXL#") << QByteArray("oxlconsole.*.debug=true")
+                                           << QByteArray();
+    QTest::newRow("desktop options in the environment") << QByteArray("#OPEN_OXL#") << QByteArray()
+                                                        << QByteArray("<<END>>");
 }
 
 void tst_ControlLine::startsDesktopApplication()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, loggingRules);
+    QFETCH(QByteArray, answerEnd);
     BridgeProcess bridge;
     const QString bin = installBridge(bridge, true);
     const auto stopLaunchedAtEnd = qScopeGuard([&bridge] { stopLaunched(bridge); });
     bridge.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(loggingRules));
+    if (!answerEnd.isEmpty())
+        bridge.environment.insert(QStringLiteral("OXLDESKTOP_OPTIONS"), "--answer-end " + QString::fromLatin1(answerEnd));
     bridge.start({QStringLiteral("Calyxen")}, bridgeIn(bin));
     bridge.write(line + '\n');
 
@@ -156,9 +165,10 @@ void tst_ControlLine::startsDesktopApplication()
 #endif
 
     // The bridge connects on a following tick; the line itself gave the client nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(bridge.output(), BridgeProcess::written(greeting), 7000);
+    const QByteArray greeted = greeting.chopped(1) + answerEnd + '\n';
+    QTRY_COMPARE_WITH_TIMEOUT(bridge.output(), BridgeProcess::written(greeted), 7000);
     bridge.write("ping\n");
-    QTRY_COMPARE(bridge.output(), BridgeProcess::written(greeting + "OXL received: ping\n"));
+    QTRY_COMPARE(bridge.output(), BridgeProcess::written(greeted + "OXL received: ping" + answerEnd + '\n'));
     QCOMPARE(launches(bridge).size(), 1);
 
     const QByteArray diagnostics = bridge.process.readAllStandardError();

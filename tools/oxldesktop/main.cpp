@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <cstdio>
 #include <optional>
@@ -61,6 +62,15 @@ std::optional<QByteArray> unescaped(const QByteArray &text)
     return result;
 }
 
+// Started by the bridge's control line, the program gets no arguments but the bridge's
+// environment. The variable's options come first, so that the command line wins where both
+// give one.
+QStringList argumentsWithOptionsFromEnvironment()
+{
+    const QStringList given = QCoreApplication::arguments();
+    return given.mid(0, 1) + QProcess::splitCommand(qEnvironmentVariable("OXLDESKTOP_OPTIONS")) + given.mid(1);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,7 +82,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Sample desktop application: serves the local socket OXL, greets each connection "
-        "and answers each line it receives with \"OXL received: <line>\"."));
+        "and answers each line it receives with \"OXL received: <line>\".\n"
+        "Options are also taken from the environment variable OXLDESKTOP_OPTIONS, split at blanks "
+        "(double quotes keep blanks in a word), ahead of the command line's: an option given in "
+        "both takes the command line's value."));
     parser.addHelpOption();
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Serve under this name."),
                                   QStringLiteral("name"), QStringLiteral("OXL"));
@@ -92,12 +105,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption closeAfter(QStringLiteral("close-after"),
                                         QStringLiteral("Close the connection after n lines."), QStringLiteral("n"));
     const QCommandLineOption stall(QStringLiteral("stall"),
-                                   QStringLiteral("Read nothing for ms milliseconds after accepting a connection."),
+                                   QStringLiteral("Read nothing for ms milliseconds after accepting a connection; the "
+                                                  "greeting is still sent."),
                                    QStringLiteral("ms"));
     const QCommandLineOption record(QStringLiteral("record"),
                                     QStringLiteral("Append every received byte to file."), QStringLiteral("file"));
     parser.addOptions({name, greeting, answerEnd, sendHex, quiet, echo, closeAfter, stall, record});
-    parser.process(app);
+    parser.process(argumentsWithOptionsFromEnvironment());
 
     DesktopOptions options;
     options.serverName = parser.value(name);
