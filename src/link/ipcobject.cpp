@@ -183,7 +183,11 @@ bool IPCObject::waitUntilWritten()
     const QScopedValueRollback<bool> waiting(m_waiting, true);
     m_sliceTimedOut.clear();
     qint64 reportAt = m_progressAt + WriteProgressTimeoutMs;
-    while (isConnected() && m_socket->bytesToWrite() > 0) {
+    // Qt empties its buffer when a write fails for a connection that has gone: the bytes that
+    // were waiting count as unwritten.
+    while (m_socket->bytesToWrite() > 0) {
+        if (!isConnected())
+            return false;
         const bool last = m_inputEndedAt >= 0
             && m_clock.elapsed() >= qMax(m_inputEndedAt, m_progressAt) + WriteProgressTimeoutMs;
         // The last look does not wait: time this thread spent on other work, such as a text
@@ -195,7 +199,7 @@ bool IPCObject::waitUntilWritten()
             continue;
         }
         if (last || !isConnected())
-            break;
+            return false;
         emit sendStalled();
         if (m_clock.elapsed() >= reportAt) {
             reportAt += WriteProgressTimeoutMs;
@@ -203,7 +207,7 @@ bool IPCObject::waitUntilWritten()
                 report(QLocalSocket::SocketTimeoutError, m_sliceTimedOut);
         }
     }
-    return m_socket->bytesToWrite() == 0;
+    return true;
 }
 
 // Qt retries a server whose queue of waiting connections is full in a busy loop for the whole

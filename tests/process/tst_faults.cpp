@@ -172,6 +172,8 @@ void tst_Faults::desktopTakesNothingForLong()
     // ahead of it, no more.
     QTest::qWait(int(33000 - sinceGreetings.elapsed()));
     QVERIFY2(held.taken() < 2 * line.size() + line.size() / 2, qPrintable(QString::number(held.taken())));
+    // One report that the desktop application is not reading, after 30000 ms.
+    QCOMPARE(held.output(), greeting + "\nThe following error occurred: QLocalSocket: Socket operation timed out.");
 
     QTRY_COMPARE_WITH_TIMEOUT(resumedDesktop.recordedSize(), qint64(2 * line.size()), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(resumed.process.state(), QProcess::NotRunning, 10000);
