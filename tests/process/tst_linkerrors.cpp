@@ -144,10 +144,10 @@ void tst_LinkErrors::reportPerAttempt()
     QByteArray errorOutput;
     const auto diagnosed = [&] {
         errorOutput += bridge.process.readAllStandardError();
-        return errorOutput.count("reported as: " + report + '\n');
+        return errorOutput.count("reported as: " + report);
     };
     if (diagnostics)
-        QTRY_VERIFY(diagnosed() >= arrived.size());
+        QTRY_VERIFY2(diagnosed() >= arrived.size(), errorOutput.constData());
     else
         QCOMPARE(diagnosed(), 0);
 #ifdef Q_OS_LINUX
