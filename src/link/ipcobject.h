@@ -62,7 +62,7 @@ private:
     // Texts longer than this many characters are encoded and sent in slices.
     static constexpr int SliceLength = 1024 * 1024;
 
-    // Writes bytes and waits until they are written, unless a wait has been given up.
+    // Writes bytes and waits until they are written, or until waitUntilWritten() gives up.
     void send(const QByteArray &bytes);
     bool waitUntilWritten();
     void waitForConnected();
