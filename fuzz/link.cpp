@@ -16,11 +16,12 @@ QString expectedTexts(const CutStream &cut)
     QString expected;
     QByteArray segment;
     bool atStart = true;
-    const auto convertSegment = [&] {
+    // A zero byte ends the stream's start even where nothing came before it.
+    const auto convertSegment = [&](bool atZero) {
         QString text = QString::fromUtf8(segment);
         if (!atStart && segment.startsWith("\xEF\xBB\xBF"))
             text.prepend(QChar(0xFEFF));
-        if (!segment.isEmpty())
+        if (!segment.isEmpty() || atZero)
             atStart = false;
         expected += text;
         segment.clear();
@@ -29,9 +30,9 @@ QString expectedTexts(const CutStream &cut)
         const int zero = read.indexOf('\0');
         segment += zero < 0 ? read : read.left(zero);
         if (zero >= 0)
-            convertSegment();
+            convertSegment(true);
     }
-    convertSegment();
+    convertSegment(false);
     return expected;
 }
 

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList expectedFromReader = expected;
     const QByteArrayList bodyLines = body.split('\n');
     for (int i = 1; i < expectedFromReader.size(); ++i) {
-        if (bodyLines.at(i).startsWith("\xEF\xBB\xBF") && !expectedFromReader.at(i).startsWith(QChar(0xFEFF)))
+        if (bodyLines.at(i).startsWith("\xEF\xBB\xBF"))
             expectedFromReader[i].prepend(QChar(0xFEFF));
     }
     QStringList fromReader;
